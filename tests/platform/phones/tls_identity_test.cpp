@@ -100,6 +100,7 @@ TEST_F(TlsIdentityTest, AnUnusablePairIsMadeAnewAsRegularFiles) {
     const std::vector<std::tuple<const char*, std::function<void()>, bool>> cases = {
         {"damaged key", [&] { write(m_keyPath, "-----BEGIN PRIVATE KEY-----\nAAAA\n"); }, true},
         {"another key", [&] { write(m_keyPath, otherKey); }, true},
+        {"key readable by others", [&] { fs::permissions(m_keyPath, fs::perms(0644)); }, true},
         {"no certificate", [&] { fs::remove(m_folder / "phone-certificate.pem"); }, true},
         {"expired", [&] { storeCertificateExpiringIn(-1); }, true},
         {"expires within 30 days", [&] { storeCertificateExpiringIn(10); }, true},
